@@ -25,7 +25,7 @@ constexpr int pdMonth = 5;
 constexpr int pdYear = 6;
 constexpr int pdStartOnce = 7;
 constexpr int pdExitOnce = 8;
-constexpr int pdEveryStart = 9;
+[[maybe_unused]] constexpr int pdEveryStart = 9; // a series like any other: nothing asks for it by name
 constexpr int pdEveryExit = 10;
 
 // Codes above the last known one come only from imported files: they fire as

@@ -228,7 +228,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("comments");
-        const QString r(QChar(QChar::ReplacementCharacter));
+        const QString r{QChar(QChar::ReplacementCharacter)};
         const QString high(QChar(0xD83D));
         const QString low(QChar(0xDD14));
         const QString bell = QStringLiteral("\U0001F514");
